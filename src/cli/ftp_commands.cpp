@@ -16,13 +16,13 @@
 #include "ftp/ftp_client.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
+#include "store/direction.h"
 #include "store/store_gate.h"
+#include "transfer/row_progress.h"
 
 namespace nubexa::cli {
 
 namespace {
-
-enum class Direction { Get, Put };
 
 struct TransferArgs {
     std::string url;
@@ -84,7 +84,7 @@ int FtpTransfer::run() {
         complain("no such folder for " + m_args.localFile);
         return kFailed;
     }
-    if (m_direction == Direction::Put && !std::filesystem::is_regular_file(m_local, fsError)) {
+    if (m_direction == Direction::kUpload && !std::filesystem::is_regular_file(m_local, fsError)) {
         complain("no such file: " + m_args.localFile);
         return kFailed;
     }
@@ -100,7 +100,8 @@ int FtpTransfer::run() {
     options.maxBytesPerSecond = *rate;
     if (!m_context.verbose)
         options.trace = nullptr;
-    FTPClient client(url->host, url->port, url->user, url->password, 0, gate, notifier, options);
+    RowProgress rows(gate);
+    FTPClient client(url->host, url->port, url->user, url->password, 0, rows, notifier, options);
     const int result = transfer(*url, gate, client);
     if (m_context.stats)
         printStats(client);
@@ -129,7 +130,7 @@ int FtpTransfer::transfer(const FtpUrl& url, StoreGate& gate, FTPClient& client)
                    url.directory, "0"};
     TransferTask task;
     int result = 0;
-    if (m_direction == Direction::Get) {
+    if (m_direction == Direction::kDownload) {
         if (!rows.findUnfinished(key, ran_type::kDownload)) {
             if (std::filesystem::exists(m_local)) {
                 complain(m_args.localFile + " exists already; remove it or choose another name");
@@ -157,8 +158,9 @@ int FtpTransfer::transfer(const FtpUrl& url, StoreGate& gate, FTPClient& client)
         return kFailed;
     }
     const StoredTask stored = rows.load(task.id);
-    const bool complete = m_direction == Direction::Get ? stored.transferSchedule == 100
-                                                        : stored.status == task_status::kComplete;
+    const bool complete = m_direction == Direction::kDownload
+                              ? stored.transferSchedule == 100
+                              : stored.status == task_status::kComplete;
     if (!complete) {
         complain("the transfer stopped: its task was paused or deleted");
         return kFailed;
@@ -169,7 +171,7 @@ int FtpTransfer::transfer(const FtpUrl& url, StoreGate& gate, FTPClient& client)
 void addTransferCommand(CLI::App& ftp, const CliContext& context, int& exitCode,
                         Direction direction) {
     auto args = std::make_shared<TransferArgs>();
-    const bool get = direction == Direction::Get;
+    const bool get = direction == Direction::kDownload;
     CLI::App* command = ftp.add_subcommand(
         get ? "get" : "put",
         get ? "Download ftp://USER:PASS@HOST:PORT/PATH into LOCALFILE, continuing an "
@@ -196,8 +198,8 @@ void addFtpCommands(CLI::App& app, const CliContext& context, int& exitCode) {
     CLI::App* ftp = app.add_subcommand("ftp", "File transfers with any FTP server");
     ftp->require_subcommand(1);
     ftp->fallthrough();
-    addTransferCommand(*ftp, context, exitCode, Direction::Get);
-    addTransferCommand(*ftp, context, exitCode, Direction::Put);
+    addTransferCommand(*ftp, context, exitCode, Direction::kDownload);
+    addTransferCommand(*ftp, context, exitCode, Direction::kUpload);
 }
 
 }  // namespace nubexa::cli
