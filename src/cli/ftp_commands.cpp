@@ -28,7 +28,24 @@ struct TransferArgs {
     std::string url;
     std::string localFile;
     std::string limitRate;
+    bool sslRequired = false;  // --ssl-reqd
+    bool sslTried = false;     // --ssl
+    std::string caFile;        // --cacert
 };
+
+// curl's choices: ftps:// is implicit TLS; --ssl-reqd asks with AUTH TLS and never falls back,
+// --ssl falls back to clear text only when the server refuses AUTH.
+FtpTlsOptions tlsOf(const TransferArgs& args, const FtpUrl& url) {
+    FtpTlsOptions tls;
+    tls.caFile = args.caFile;
+    if (url.implicitTls)
+        tls.security = FtpSecurity::kImplicitTls;
+    else if (args.sslRequired)
+        tls.security = FtpSecurity::kTlsRequired;
+    else if (args.sslTried)
+        tls.security = FtpSecurity::kTlsIfOffered;
+    return tls;
+}
 
 double millisecondsBetween(TransferStats::Clock::time_point from,
                            TransferStats::Clock::time_point to) {
@@ -98,6 +115,7 @@ int FtpTransfer::run() {
     ConsoleNotifier notifier;
     FtpOptions options;
     options.maxBytesPerSecond = *rate;
+    options.tls = tlsOf(m_args, *url);
     if (!m_context.verbose)
         options.trace = nullptr;
     RowProgress rows(gate);
@@ -112,7 +130,8 @@ int FtpTransfer::transfer(const FtpUrl& url, StoreGate& gate, FTPClient& client)
     ProgressLine line;
     client.setProgressListener([&line](const TaskProgress& progress) { line.show(progress); });
     if (!client.FtpLogin()) {
-        complain("cannot sign in to " + url.owner());
+        complain("cannot sign in to " + url.owner() +
+                 (client.securityProblem().empty() ? "" : ": " + client.securityProblem()));
         return kFailed;
     }
     client.Syst();
@@ -178,7 +197,7 @@ void addTransferCommand(CLI::App& ftp, const CliContext& context, int& exitCode,
               "interrupted run"
             : "Upload LOCALFILE to ftp://USER:PASS@HOST:PORT/PATH, continuing an interrupted run");
     if (get) {
-        command->add_option("url", args->url, "ftp://USER:PASS@HOST:PORT/PATH")->required();
+        command->add_option("url", args->url, "ftp[s]://USER:PASS@HOST:PORT/PATH")->required();
         command->add_option("localfile", args->localFile, "where the file goes")->required();
     } else {
         command->add_option("localfile", args->localFile, "the file to send")->required();
@@ -186,6 +205,13 @@ void addTransferCommand(CLI::App& ftp, const CliContext& context, int& exitCode,
     }
     command->add_option("--limit-rate", args->limitRate,
                         "at most this many bytes per second (suffix K, M or G)");
+    command->add_flag("--ssl-reqd", args->sslRequired,
+                      "require TLS (AUTH TLS, protected data); ftps:// is implicit TLS");
+    command->add_flag("--ssl", args->sslTried,
+                      "try TLS; clear text only when the server refuses AUTH TLS");
+    command->add_option("--cacert", args->caFile,
+                        "verify the server's certificate against this authority (PEM) instead "
+                        "of the system's");
     command->fallthrough();
     command->callback([&context, &exitCode, args, direction] {
         exitCode = FtpTransfer(context, *args, direction).run();

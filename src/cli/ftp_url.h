@@ -6,7 +6,8 @@
 
 namespace nubexa::cli {
 
-// ftp://USER:PASS@HOST:PORT/PATH, with %XX escapes decoded in user, password and path.
+// ftp://USER:PASS@HOST:PORT/PATH, with %XX escapes decoded in user, password and path;
+// ftps:// for implicit TLS (port 990 by default), as curl reads them.
 struct FtpUrl {
     std::string user = "anonymous";
     std::string password = "anonymous@";
@@ -14,6 +15,7 @@ struct FtpUrl {
     std::uint16_t port = 21;
     std::string directory;  // the path's folders joined by "/", empty for the login folder
     std::string fileName;   // the path's last part
+    bool implicitTls = false;
 
     // Names the account and server without the password (the task rows' owner).
     std::string owner() const;
